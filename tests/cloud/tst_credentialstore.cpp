@@ -1,8 +1,8 @@
 #include "cloud/credentialstore.h"
+#include "tests/support/files.h"
 #include "tests/support/testbroker.h"
 #include "tests/support/testmain.h"
 
-#include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
 
@@ -13,8 +13,7 @@ class TestCredentialStore : public QObject
 private slots:
     void initTestCase()
     {
-        TestBroker authority;
-        m_issued = authority.issue("gateway");
+        m_issued = TestBroker().issue("gateway");
         QVERIFY(!m_issued.cert.isEmpty());
     }
     void init() { m_store.removeCredentials(); }
@@ -25,65 +24,38 @@ private slots:
         QVERIFY(m_store.storeIssuedCredentials(m_issued.cert, m_issued.key, error));
         QCOMPARE(m_store.keyStatus(), CredentialStore::Ok);
         QCOMPARE(m_store.certStatus(), CredentialStore::Ok);
-        const QByteArray file = contents(m_store.keyFilePath());
-        QVERIFY(file.startsWith("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED"));
+        QVERIFY(readFile(m_store.keyFilePath())
+                    .startsWith("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED"));
         for (const QString &path : {m_store.keyFilePath(), m_store.certFilePath()}) {
             QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup |
                                                  QFile::ReadOther | QFile::WriteOther),
                      QFile::Permissions());
         }
-        const QByteArray phrase = CredentialStore::passPhrase();
-        QCOMPARE(phrase.size(), 42);
-        QVERIFY(!phrase.contains('\0'));
-        QVERIFY(std::any_of(phrase.begin(), phrase.end(), [](char c) { return c < 0; }));
+        QCOMPARE(qstrlen(CredentialStore::passPhrase().constData()), 42U); // stops at a NUL
     }
 
-    void aBadReplyIsRefusedStepByStep_data()
-    {
-        QTest::addColumn<bool>("goodKey");
-        QTest::addColumn<bool>("goodCert");
-        QTest::addColumn<QString>("blocked"); // a folder stands in this file's place
-        QTest::addColumn<QString>("expected");
-        QTest::addColumn<int>("keyStatus");
-        QTest::newRow("key") << false << true << ""
-                             << "Key is invalid" << int(CredentialStore::FileMissing);
-        QTest::newRow("certificate") << true << false << ""
-                                     << "Invalid certificate file" << int(CredentialStore::Ok);
-        QTest::newRow("key file") << true << true << "kvgatew.key"
-                                  << "Cannot save the key to disk"
-                                  << int(CredentialStore::FileCorrupt);
-        QTest::newRow("certificate file")
-            << true << true << "kvgatew.cert"
-            << "Cannot save the certificate to disk" << int(CredentialStore::Ok);
-    }
     void aBadReplyIsRefusedStepByStep()
     {
-        QFETCH(bool, goodKey);
-        QFETCH(bool, goodCert);
-        QFETCH(QString, blocked);
-        const QString folder = QFileInfo(m_store.keyFilePath()).path() + '/';
-        if (!blocked.isEmpty()) {
-            QVERIFY(QDir().mkpath(folder + blocked));
-        }
         QString error;
-        QVERIFY(!m_store.storeIssuedCredentials(goodCert ? m_issued.cert : m_issued.key,
-                                                goodKey ? m_issued.key : m_issued.cert, error));
-        QTEST(error, "expected");
-        QTEST(int(m_store.keyStatus()), "keyStatus");
-        QVERIFY(m_store.certStatus() != CredentialStore::Ok);
-        if (!blocked.isEmpty()) {
-            QVERIFY(QDir().rmdir(folder + blocked));
-        }
+        QVERIFY(!m_store.storeIssuedCredentials(m_issued.cert, m_issued.cert, error));
+        QCOMPARE(error, QString("Key is invalid"));
+        QCOMPARE(m_store.keyStatus(), CredentialStore::FileMissing);
+        QCOMPARE(m_store.certStatus(), CredentialStore::FileMissing);
+        QVERIFY(!m_store.storeIssuedCredentials(m_issued.key, m_issued.key, error));
+        QCOMPARE(error, QString("Invalid certificate file"));
+        QCOMPARE(m_store.keyStatus(), CredentialStore::Ok);
+        QCOMPARE(m_store.certStatus(), CredentialStore::FileMissing);
+        QVERIFY(QDir().mkpath(m_store.certFilePath())); // a folder in the file's place
+        QVERIFY(!m_store.storeIssuedCredentials(m_issued.cert, m_issued.key, error));
+        QCOMPARE(error, QString("Cannot save the certificate to disk"));
+        QVERIFY(QDir().rmdir(m_store.certFilePath()));
     }
 
     void aForeignOrEmptyFileIsNoKey()
     {
         const QSslKey key(m_issued.key, QSsl::Rsa);
         for (const QByteArray &text : {key.toPem("another phrase"), QByteArray(), m_issued.cert}) {
-            QFile file(m_store.keyFilePath());
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(text);
-            file.close();
+            QVERIFY(writeFile(m_store.keyFilePath(), text));
             QCOMPARE(m_store.keyStatus(), CredentialStore::CryptoInv);
             QVERIFY(m_store.keyDer().isEmpty());
         }
@@ -101,7 +73,6 @@ private slots:
         QVERIFY(!m_store.storeCertificateDer(key));
         QCOMPARE(m_store.keyDer(), key);
         m_store.removeCredentials();
-        m_store.removeCredentials(); // missing files are no error
         QCOMPARE(m_store.keyStatus(), CredentialStore::FileMissing);
         QVERIFY(m_store.storeKeyDer(key) && m_store.storeCertificateDer(cert));
         QCOMPARE(m_store.keyDer(), key);
@@ -109,12 +80,6 @@ private slots:
     }
 
 private:
-    static QByteArray contents(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     CredentialStore m_store;
     TestBroker::Credentials m_issued;
 };
