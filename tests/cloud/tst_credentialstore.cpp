@@ -1,4 +1,5 @@
 #include "cloud/credentialstore.h"
+#include "tests/support/fileaccess.h"
 #include "tests/support/files.h"
 #include "tests/support/testbroker.h"
 #include "tests/support/testmain.h"
@@ -27,9 +28,7 @@ private slots:
         QVERIFY(readFile(m_store.keyFilePath())
                     .startsWith("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED"));
         for (const QString &path : {m_store.keyFilePath(), m_store.certFilePath()}) {
-            QCOMPARE(QFile::permissions(path) & (QFile::ReadGroup | QFile::WriteGroup |
-                                                 QFile::ReadOther | QFile::WriteOther),
-                     QFile::Permissions());
+            QVERIFY(isPrivate(path));
         }
         QCOMPARE(qstrlen(CredentialStore::passPhrase().constData()), 42U); // stops at a NUL
     }
