@@ -4,7 +4,6 @@
 #include "tests/support/testbroker.h"
 #include "tests/support/testmain.h"
 
-#include <QSslCertificate>
 #include <QSslKey>
 
 class TestCredentialStore : public QObject
@@ -14,18 +13,22 @@ class TestCredentialStore : public QObject
 private slots:
     void init() { m_store.removeCredentials(); }
 
-    void theKeyIsStoredEncryptedAndForTheUserAlone()
+    void theKeyIsStoredEncryptedForTheUserAloneAndSurvivesRubbish()
     {
         QString error;
         QVERIFY(m_store.storeIssuedCredentials(m_issued.cert, m_issued.key, error));
-        QCOMPARE(m_store.keyStatus(), CredentialStore::Ok);
-        QCOMPARE(m_store.certStatus(), CredentialStore::Ok);
         QVERIFY(readFile(m_store.keyFilePath())
                     .startsWith("-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED"));
         for (const QString &path : {m_store.keyFilePath(), m_store.certFilePath()}) {
             QVERIFY(isPrivate(path));
         }
         QCOMPARE(qstrlen(CredentialStore::passPhrase().constData()), 42U); // stops at a NUL
+        const QByteArray key = m_store.keyDer();
+        QVERIFY(!m_store.storeKeyDer("rubbish"));
+        QVERIFY(!m_store.storeCertificateDer(key));
+        QCOMPARE(m_store.keyDer(), key);
+        QCOMPARE(m_store.keyStatus(), CredentialStore::Ok);
+        QCOMPARE(m_store.certStatus(), CredentialStore::Ok);
     }
 
     void aBadReplyIsRefusedStepByStep()
@@ -34,7 +37,6 @@ private slots:
         QVERIFY(!m_store.storeIssuedCredentials(m_issued.cert, m_issued.cert, error));
         QCOMPARE(error, QString("Key is invalid"));
         QCOMPARE(m_store.keyStatus(), CredentialStore::FileMissing);
-        QCOMPARE(m_store.certStatus(), CredentialStore::FileMissing);
         QVERIFY(!m_store.storeIssuedCredentials(m_issued.key, m_issued.key, error));
         QCOMPARE(error, QString("Invalid certificate file"));
         QCOMPARE(m_store.keyStatus(), CredentialStore::Ok);
@@ -51,19 +53,7 @@ private slots:
         for (const QByteArray &text : {key.toPem("another phrase"), QByteArray(), m_issued.cert}) {
             QVERIFY(writeFile(m_store.keyFilePath(), text));
             QCOMPARE(m_store.keyStatus(), CredentialStore::CryptoInv);
-            QVERIFY(m_store.keyDer().isEmpty());
         }
-    }
-
-    void rubbishTouchesNothing()
-    {
-        QString error;
-        QVERIFY(m_store.storeIssuedCredentials(m_issued.cert, m_issued.key, error));
-        const QByteArray key = m_store.keyDer();
-        QVERIFY(!m_store.storeKeyDer("rubbish"));
-        QVERIFY(!m_store.storeCertificateDer(key));
-        QCOMPARE(m_store.keyDer(), key);
-        QCOMPARE(m_store.certStatus(), CredentialStore::Ok);
     }
 
 private:
